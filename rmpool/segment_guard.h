@@ -1,0 +1,12 @@
+// TARNEL only. Address arithmetic inside a record changes just the offset of its far pointer, so a
+// record that crossed the end of its segment would overwrite the segment's start.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace tarnel {
+
+// Ends the program unless the record lies wholly inside its segment.
+void segment_wrap_check(far_pointer record, uint16_t size);
+
+} // namespace tarnel
