@@ -1,0 +1,76 @@
+#include "net/link/pool.h"
+
+#include "net/ip/header.h"
+#include "net/ip/reassembly.h"
+#include "net/link/driver_memory.h"
+#include "net/link/link.h"
+#include "net/link/packet_driver.h"
+
+namespace tarnel {
+namespace {
+
+bool handed_out[pool_slots];
+
+int slot_index(const pool_byte* payload) {
+    return static_cast<int>((payload - slot_view()) / sizeof(recv_slot));
+}
+
+pool_byte* slot_frame(int index) {
+    return slot_at(index) + slot_head_size;
+}
+
+// Slots do not record the order of arrival; the IP identification stands in for it. It is read low
+// byte first, and from the same place in frames that are not IP.
+uint16_t order_key(const pool_byte* payload) {
+    return byte_swap16(ip_identification(payload));
+}
+
+} // namespace
+
+pool_byte* pkt_pool_poll() {
+    if (frag_active != 0) ip_reassembly_sweep();
+
+    int chosen = -1;
+    uint16_t best_key = 0xFFFF;
+    for (int index = 0; index < pool_slots; ++index) {
+        if (handed_out[index] || !slot_ready(index)) continue;
+        pool_byte* payload = slot_frame(index) + link_header_len;
+        if (link_frame_type(payload) == frame_type::ip && ip_is_fragment(payload)) {
+            if (pool_byte* completed = ip_reassemble(payload)) return completed;
+        } else if (const uint16_t key = order_key(payload); key <= best_key) {
+            chosen = index;
+            best_key = key;
+        }
+    }
+    if (chosen < 0) return nullptr;
+    handed_out[chosen] = true;
+    return slot_frame(chosen);
+}
+
+void pkt_pool_release(const pool_byte* payload) {
+    const int index = slot_index(payload);
+    handed_out[index] = false;
+    free_slot(index);
+}
+
+void pkt_pool_hold(const pool_byte* payload) {
+    *slot_at(slot_index(payload)) = slot_held;
+}
+
+void pkt_pool_wipe() {
+    // From the top down, so that a slot's state byte is cleared last: a frame that the driver
+    // delivers meanwhile is then lost whole, not handed out half wiped.
+    constexpr uint8_t zeros[18] = {};
+    constexpr int pool_size = pool_slots * sizeof(recv_slot);
+    static_assert(pool_size % sizeof zeros == 0);
+    for (int offset = pool_size - sizeof zeros; offset >= 0; offset -= sizeof zeros) {
+        far_write(make_far(recv_segment(), offset), zeros, sizeof zeros);
+    }
+    for (bool& flag : handed_out) flag = false;
+}
+
+int pkt_pool_payload_room() {
+    return slot_data_size - link_header_len;
+}
+
+} // namespace tarnel
