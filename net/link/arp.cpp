@@ -95,9 +95,8 @@ const eth_addr* known_hw(ip_addr ip) {
 const eth_addr* ask_for_hw(ip_addr ip) {
     if (ip == 0) return nullptr;
     for (const deadline limit = deadline_seconds(resolve_seconds); !deadline_passed(limit);) {
-        // Looked up on every round: a resolution nested in the poll may have taken the entry.
-        arp_entry& entry = *arp_cache_find(ip, true);
-        if (entry.ip != ip) entry = {ip, {}, false, entry.expiry};
+        // Its expiry keeps the entry from a resolution that starts inside the poll.
+        *arp_cache_find(ip, true) = {ip, {}, false, limit};
         arp_send_request(ip);
         for (const deadline round = deadline_ticks(reply_wait_ticks); !deadline_passed(round);) {
             stack_tick(nullptr);

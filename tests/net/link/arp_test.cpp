@@ -1,5 +1,6 @@
 #include "net/link/arp.h"
 
+#include "net/ip/icmp.h"
 #include "tests/support/fixture.h"
 
 namespace tarnel::test {
@@ -67,6 +68,15 @@ TEST_F(Arp, AFullCacheRotatesAndForgetsWhatItReplaces) {
     EXPECT_THAT(network.arp_sent, IsEmpty());
     EXPECT_EQ(resolve(first + 1), hw_of(first + 1));
     EXPECT_THAT(network.arp_sent, SizeIs(1));
+}
+
+TEST_F(Arp, AResolutionInsideAnotherLeavesItsEntryAlone) {
+    start_stack();
+    network.absent = {host_ip, host_ip + 1};
+    icmp_set_hook([](const ip_datagram&) { return int{arp_resolve_hw(host_ip + 1, nullptr)}; });
+    inject(icmp_datagram(0, 0, 0, {}), 1);
+    inject_frame(arp_frame(2, host_ip, own_ip), 2);
+    EXPECT_EQ(resolve(host_ip), hw_of(host_ip));
 }
 
 TEST_F(Arp, TheMostSpecificReachableGatewayIsUsed) {
