@@ -53,18 +53,16 @@ void send_request(exchange& job) {
 }
 
 void take_router(bool& taken, const dhcp_option& option) {
-    ip_addr router = 0;
-    if (taken || !option_number(option, router)) return;
+    if (taken) return;
     taken = true;
-    arp_add_gateway_text(nullptr, router);
+    arp_add_gateway_text(nullptr, option_number(option));
 }
 
 void take_servers(bool& taken, const dhcp_option& option, ip_addr* list, native_int& count) {
     if (taken) return;
     taken = true;
-    ip_addr server = 0;
-    for (int i = 0; option_number(option, server, i); ++i) {
-        cfg_add_nonzero_address(&count, max_servers, list, server);
+    for (int offset = 0; offset < option.length; offset += sizeof(ip_addr)) {
+        cfg_add_nonzero_address(&count, max_servers, list, option_number(option, offset));
     }
 }
 
@@ -93,9 +91,9 @@ void take_name(const dhcp_option& option) {
 
 void apply_option(exchange& job, const dhcp_option& option) {
     switch (option.code) {
-    case option_netmask: option_number(option, netmask); break;
-    case option_server_id: option_number(option, dhcp_server_id); break;
-    case option_rebinding_time: option_number(option, dhcp_lease); break;
+    case option_netmask: netmask = option_number(option); break;
+    case option_server_id: dhcp_server_id = option_number(option); break;
+    case option_rebinding_time: dhcp_lease = option_number(option); break;
     case option_router: take_router(job.router_taken, option); break;
     case option_name_servers:
         take_servers(job.name_servers_taken, option, nameservers, nameserver_count);

@@ -28,6 +28,18 @@ uint32_t number_at(const uint8_t* at) {
     return take32(at);
 }
 
+bool has_whole_numbers(const dhcp_option& option) {
+    switch (option.code) {
+    case option_netmask:
+    case option_router:
+    case option_server_id:
+    case option_rebinding_time: return option.length >= sizeof(uint32_t);
+    case option_name_servers:
+    case option_cookie_servers: return option.length % sizeof(uint32_t) == 0;
+    default: return true;
+    }
+}
+
 void put_option(uint8_t*& at, dhcp_code code, const void* data, uint8_t length) {
     put8(at, code);
     put8(at, length);
@@ -111,13 +123,11 @@ bool next_option(const bootp_reply& reply, dhcp_option& option) {
     while (at < end && *at == option_pad) ++at;
     if (end - at < 2 || *at == option_end) return false;
     option = {take8(at), take8(at), at};
-    return option.length <= end - at;
+    return option.length <= end - at && has_whole_numbers(option);
 }
 
-bool option_number(const dhcp_option& option, uint32_t& value, int index) {
-    if ((index + 1) * sizeof value > option.length) return false;
-    value = number_at(option.data + index * sizeof value);
-    return true;
+uint32_t option_number(const dhcp_option& option, int offset) {
+    return number_at(option.data + offset);
 }
 
 uint8_t option_type(const dhcp_option& option) {

@@ -65,10 +65,10 @@ struct dhcp_option {
     const uint8_t* data;
 };
 
-// Steps to the next option. False at the end option, and at one that runs past the reply.
+// Steps to the next option. False at the end option, at one that runs past the reply, and at one
+// that is too short for the numbers that it should hold.
 bool next_option(const bootp_reply& reply, dhcp_option& option);
-// Sets value to the option's index-th 32-bit number, if it has that many.
-bool option_number(const dhcp_option& option, uint32_t& value, int index = 0);
+uint32_t option_number(const dhcp_option& option, int offset = 0);
 // The type in a message-type option; 0 when it is empty.
 uint8_t option_type(const dhcp_option& option);
 

@@ -67,7 +67,7 @@ bool take_answer() {
     uint8_t verdict = 0;
     uint32_t new_lease = 0;
     for (dhcp_option option{}; next_option(reply, option);) {
-        if (option.code == option_rebinding_time) option_number(option, new_lease);
+        if (option.code == option_rebinding_time) new_lease = option_number(option);
         const uint8_t type = option.code == option_message_type ? option_type(option) : 0;
         if (type == dhcp_ack || type == dhcp_nak) verdict = type;
     }
@@ -83,13 +83,13 @@ bool take_answer() {
 }
 
 void keep_lease() {
-    if (dhcp_step == 0) return count_to_half_lease();
+    // The count may have started from an offer that promised more than was then granted.
+    if (dhcp_step == 0 || dhcp_rest > dhcp_lease / 2) return count_to_half_lease();
     if (dhcp_socket_open && sock_dataready(bootp_socket) && take_answer()) return;
     if (!deadline_passed(dhcp_step_deadline)) return;
 
     dhcp_rest -= dhcp_step;
-    // The count may have started from an offer that promised more than was granted.
-    dhcp_lease -= min(dhcp_step, dhcp_lease);
+    dhcp_lease -= dhcp_step;
     if (dhcp_rest > 0) return start_step();
     if (dhcp_lease <= 1) return expire();
     send_renewal();

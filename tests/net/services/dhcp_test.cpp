@@ -101,14 +101,24 @@ TEST_F(Dhcp, DiscoverAndRequestOnTheWire) {
 
 TEST_F(Dhcp, OptionsJoinTheConfiguredSettings) {
     serve(option(1, be32(0xFFFFFF80)) + bytes{0} + option(3, be32(host_ip) + be32(9)) +
-          option(6, be32(5) + be32(6) + be32(0) + be32(7) + bytes{1}) + option(6, be32(8)) +
-          option(8, be32(4)) + option(1, {0}) + bytes{12, 200, 'x'});
-    EXPECT_EQ(start("MY_IP=DHCP\nNAMESERVER=0.0.0.6\nHOSTNAME=kept\n"), 0);
+          option(6, be32(5) + be32(6) + be32(0) + be32(7)) + option(6, be32(8)) +
+          option(8, be32(4)));
+    EXPECT_EQ(start("MY_IP=DHCP\nNAMESERVER=0.0.0.6\n"), 0);
     EXPECT_EQ(netmask, 0xFFFFFF80);
     EXPECT_EQ(gateway_count, 1);
     EXPECT_THAT(std::vector(nameservers, nameservers + nameserver_count), ElementsAre(6, 5, 7));
     EXPECT_EQ(cookie_servers[0], 4U);
-    EXPECT_STREQ(host_name, "kept");
+}
+
+TEST_F(Dhcp, ABrokenOptionEndsTheWalk) {
+    for (const bytes& broken : {option(1, {0}), option(6, bytes(5, 1)), bytes{15, 200}}) {
+        plug_in();
+        serve(option(12, text("before")) + broken + option(12, text("after")));
+        EXPECT_EQ(start(), 0);
+        EXPECT_STREQ(host_name, "before");
+        EXPECT_EQ(std::tuple(netmask, nameservers[0], domain_name),
+                  std::tuple(0xFFFFFE00, 0U, nullptr));
+    }
 }
 
 TEST_F(Dhcp, NamesFromTheServer) {
@@ -213,14 +223,16 @@ TEST_F(Dhcp, ARefusalEndsTheLeaseAtOnce) {
     EXPECT_EQ(world.console, "DHCP lease expired, network disabled.\n");
 }
 
-TEST_F(Dhcp, ALeaseShorterThanItsOfferStillEnds) {
+TEST_F(Dhcp, ALeaseShorterThanItsOfferIsCountedAsGranted) {
     network.on_udp = [](const sent_frame& frame) {
         const bool requesting = frame.tcp.data[242] == 3;
         const bytes options = requesting ? type(5) + lease(10) : type(2) + lease(100);
         if (my_ip_addr == 0) inject(bootp_answer(frame.tcp.data, own_ip, options));
     };
     start();
-    run_for(seconds(60));
+    run_for(seconds(6));
+    EXPECT_THAT(network.sent, SizeIs(3));
+    run_for(seconds(5));
     EXPECT_FALSE(network_is_up());
 }
 
