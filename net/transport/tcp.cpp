@@ -29,7 +29,8 @@ bool send_one_segment(tcp_socket& s, int offset, int count) {
     header.destination_port = s.peer_port;
     header.seq = s.snd_una + offset;
     header.ack = s.rcv_next;
-    header.flags = s.next_flags;
+    // A FIN before the end of the queue would pass a cut stream off as whole.
+    header.flags = offset + count < s.send_count ? s.next_flags & ~tcp_fin : s.next_flags;
     header.window = s.maxrdatalen - s.rdatalen;
     header.mss = syn ? s.max_seg : 0;
     return tcp_transmit(s.peer_hw, ip, header, s.send_buffer + offset, syn ? 0 : count);

@@ -48,7 +48,7 @@ tcp_socket* find_connection(const ip_datagram& ip, const tcp_segment& seg) {
     return nullptr;
 }
 
-// With nothing queued, the number behind snd_una is that of our SYN or FIN.
+// With nothing queued, snd_una is the number of our SYN or FIN.
 bool acks_our_flag(const tcp_socket& s, const tcp_segment& seg) {
     return has_flags(seg, tcp_ack) && seg.ack == s.snd_una + 1;
 }
@@ -163,7 +163,7 @@ void on_syn_rcvd(tcp_socket& s, const tcp_segment& seg) {
     tcp_enter_state(s, tcp_state::Established, no_timeout);
 }
 
-// There is no half-open state: our own FIN follows without waiting for the application.
+// A connection never stays half closed: our own FIN follows without waiting for the application.
 void follow_peer_close(tcp_socket& s) {
     ++s.rcv_next;
     sock_set_first_message(s, "Connection closed");
@@ -248,6 +248,11 @@ void finish(tcp_socket& s) {
 }
 
 void on_last_ack(tcp_socket& s, const tcp_segment& seg) {
+    // What was still queued when the peer closed has to get there before our FIN can.
+    if (seq_after(seg.ack, s.snd_una) && take_acknowledgement(s, seg, breakout_buffer_closing)) {
+        tcp_take_window(s, seg);
+        return tcp_send_segment(s);
+    }
     if (is_final_ack(s, seg)) return finish(s);
     if (!has_flags(seg, tcp_fin)) return send_if_pending(s);
     send_flags(s, tcp_fin | tcp_ack);

@@ -270,6 +270,19 @@ TEST_F(Tcp, AfterThePeersCloseUnreadDataOutliveTheConnection) {
     }
 }
 
+TEST_F(Tcp, ThePeersCloseDoesNotCutOffWhatIsQueued) {
+    establish();
+    arrive({ACK, 0, 0, {}, 0});
+    write(2000);
+    arrive({FIN | ACK, 0, 0, {}, 500});
+    output();
+    run_for(4);
+    arrive({ACK, 1, 500});
+    EXPECT_THAT(output(), ElementsAre("AP 0+500 ack 1", "AP 500+1360 ack 1", "FAP 1860+140 ack 1"));
+    arrive({ACK, 1, 2001});
+    EXPECT_LE(ticks_until_finished(), 2U);
+}
+
 TEST_F(Tcp, ACloseWaitsForTheQueueToDrain) {
     establish();
     write(10);
