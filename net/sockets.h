@@ -1,5 +1,6 @@
 // The socket layer: TCP stream sockets by handle, in the manner of BSD. The first request starts
-// the stack. Waits last sock_delay seconds at most; a handle outside the table stops the program.
+// the stack. sock_delay limits the waits for a connection, for data and for a close. A handle
+// outside the table stops the program.
 #pragma once
 
 #include "net/base/address.h"

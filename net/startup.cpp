@@ -15,7 +15,7 @@ namespace {
 bool stack_started;
 bool stack_init_done;
 
-// From 1024 to 1535, changing every seven seconds, so that two runs rarely start on one port.
+// Where automatic ports start: from 1024 to 1535, changing every seven seconds.
 uint16_t first_local_port() {
     uint32_t ticks = 0;
     far_read(&ticks, tick_source, sizeof ticks);
