@@ -7,6 +7,8 @@ target_include_directories(dos_flavour INTERFACE platform/dos/include)
 target_compile_options(dos_flavour INTERFACE
     "$<$<COMPILE_LANGUAGE:ASM>:-m32;-undef>"
     "$<$<COMPILE_LANGUAGE:CXX>:-m16;-march=i386;-Os;-ffreestanding;-nostdlibinc;-fno-pic>"
+    # Clang does not keep to the 386 by itself; the GNU assembler refuses anything newer.
+    "$<$<COMPILE_LANGUAGE:CXX>:-fno-integrated-as;-Wa,-march=i386>"
     "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-fno-asynchronous-unwind-tables>"
     "$<$<COMPILE_LANGUAGE:CXX>:-fomit-frame-pointer;-mstack-alignment=4>"
     "$<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections;-fdata-sections>")

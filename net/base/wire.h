@@ -10,8 +10,16 @@ constexpr uint16_t byte_swap16(uint16_t x) {
     return __builtin_bswap16(x);
 }
 
-constexpr uint32_t byte_swap32(uint32_t x) {
-    return __builtin_bswap32(x);
+// Wherever Clang recognises a byte swap it may use BSWAP, even for the 386, which has none. So a
+// part of each value passes through here, out of its sight.
+inline uint32_t opaque(uint32_t part) {
+    asm("" : "+r"(part));
+    return part;
+}
+
+inline uint32_t byte_swap32(uint32_t x) {
+    return opaque(x & 0xFF) << 24 | opaque(x >> 8 & 0xFF) << 16 | opaque(x >> 16 & 0xFF) << 8 |
+           x >> 24;
 }
 
 constexpr uint16_t net_to_host16(uint16_t x) {
@@ -22,7 +30,7 @@ constexpr uint16_t host_to_net16(uint16_t x) {
     return byte_swap16(x);
 }
 
-constexpr uint32_t net_to_host32(uint32_t x) {
+inline uint32_t net_to_host32(uint32_t x) {
     return byte_swap32(x);
 }
 
@@ -33,7 +41,7 @@ uint8_t take8(Byte*& at) {
 
 template <typename Byte>
 uint16_t take16(Byte*& at) {
-    const uint8_t high = take8(at);
+    const uint32_t high = opaque(take8(at));
     return high << 8 | take8(at);
 }
 
@@ -57,7 +65,7 @@ void put8(Byte*& at, uint8_t value) {
 
 template <typename Byte>
 void put16(Byte*& at, uint16_t value) {
-    put8(at, value >> 8);
+    put8(at, opaque(value >> 8));
     put8(at, value & 0xFF);
 }
 
