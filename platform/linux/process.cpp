@@ -2,12 +2,14 @@
 #include "platform/dos.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -16,8 +18,14 @@
 namespace tarnel::dos {
 namespace {
 
-// A log that is redirected should be as far along as the run is.
-[[gnu::constructor]] void flush_line_by_line() {
+[[gnu::constructor]] void prepare_process() {
+    // A host that closes, or a reader of the log that goes away, must not end the run midway.
+    std::signal(SIGPIPE, SIG_IGN);
+    // If a standard stream is closed a socket takes its number, and the log goes to the host.
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (fcntl(stream, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
+    }
+    // A log that is redirected should be as far along as the run is.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 }
 

@@ -1,6 +1,7 @@
 """Both programs against aiosmtpd on loopback, over the default driver. Needs no privileges."""
 
 import shutil
+import socket
 import subprocess
 import unittest
 
@@ -62,6 +63,29 @@ class UserNetwork(unittest.TestCase):
                 self.assertIn(f"returned:  {result}.", log)
                 self.assertEqual((code, spool.count("MSG"), host.logins, host.messages),
                                  (8, 2, [], []))
+
+    def test_a_host_that_hangs_up_during_the_text(self):
+        with socket.create_server(("127.0.0.1", 0)) as listener, \
+                Spool(TEXTS[2:], MY_IP="DHCP",
+                      SMTPHOST=f"10.0.2.2:{listener.getsockname()[1]}") as spool:
+            listener.settimeout(60)
+            for program in PROGRAMS:
+                with spool.start(program) as run:
+                    self.addCleanup(run.kill)
+                    with listener.accept()[0] as peer:
+                        for code in (b"220", b"250", b"250", b"250", b"250"):
+                            peer.sendall(code + b"\r\n")
+                            peer.recv(100)
+                        peer.sendall(b"354\r\n")
+                    run.communicate(timeout=100)
+                self.assertEqual((run.returncode, spool.count("MSG")), (8, 1))
+
+    def test_mail_goes_out_even_when_the_log_cannot(self):
+        for redirection in (">&-", "| true"):
+            with self.subTest(redirection), MailHost() as host, \
+                    Spool(TEXTS[:2], **settings(host)) as spool:
+                shell(f"cd '{spool.path}' && PKTDRV=user '{BUILD}/tarnel' {redirection}")
+                self.assertEqual((len(host.messages), spool.count("MS$")), (2, 2))
 
     def test_the_configuration_beside_the_program_comes_first(self):
         with Spool(MY_IP="10.0.2.15", PRINT="beside") as home, Spool(PRINT="here") as spool:
