@@ -70,7 +70,7 @@ bool starts_with(const char* text, const char* word) {
 bool any_line(smtp_reply reply, bool (*test)(const char* text)) {
     if (!reply_is(reply, "250")) return false;
     for (const char* line = workbuf; line; line = next_reply_line(reply, line)) {
-        if ((starts_with(line, "250-") || starts_with(line, "250 ")) && test(line + 4)) return true;
+        if (starts_with(line, "250") && line[3] != '\n' && test(line + 4)) return true;
     }
     return false;
 }

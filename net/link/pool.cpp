@@ -58,12 +58,10 @@ void pkt_pool_hold(const pool_byte* payload) {
 }
 
 void pkt_pool_wipe() {
-    // From the top down, so that a slot's state byte is cleared last: a frame that the driver
-    // delivers meanwhile is then lost whole, not handed out half wiped.
-    constexpr uint8_t zeros[18] = {};
+    constexpr uint8_t zeros[18] = {}; // small, because TARNEL's data segment is nearly full
     constexpr int pool_size = pool_slots * sizeof(recv_slot);
     static_assert(pool_size % sizeof zeros == 0);
-    for (int offset = pool_size - sizeof zeros; offset >= 0; offset -= sizeof zeros) {
+    for (int offset = 0; offset < pool_size; offset += sizeof zeros) {
         far_write(make_far(recv_segment(), offset), zeros, sizeof zeros);
     }
     for (bool& flag : handed_out) flag = false;

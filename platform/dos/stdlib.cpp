@@ -67,12 +67,9 @@ long atol(const char* text) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
     const bool negative = *text == '-';
     if (*text == '-' || *text == '+') ++text;
-    long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        const int digit = *text - '0';
-        value = value > (INT32_MAX - digit) / 10 ? INT32_MAX : value * 10 + digit;
-    }
-    return negative ? -value : value;
+    unsigned long value = 0;
+    while (*text >= '0' && *text <= '9') value = value * 10 + (*text++ - '0');
+    return static_cast<long>(negative ? 0 - value : value);
 }
 
 int atoi(const char* text) {
