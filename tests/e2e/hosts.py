@@ -40,6 +40,11 @@ class Server(SMTP):
     AuthLoginUsernameChallenge = "Username:"
     AuthLoginPasswordChallenge = "Password:"
 
+    async def push(self, status):
+        if status == "220 Ready to start TLS":
+            status += self.event_handler.forged_behind_starttls
+        await super().push(status)
+
 
 class MailHost:
     """aiosmtpd in a thread. security is None, "STARTTLS" or "TLS"."""
@@ -48,6 +53,7 @@ class MailHost:
         self.messages = []
         self.logins = []
         self.sender_delay = 0
+        self.forged_behind_starttls = ""
         context = None
         if security:
             context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

@@ -17,10 +17,11 @@ def settings(host, address="10.0.2.2", **more):
 
 
 class UserNetwork(unittest.TestCase):
-    def assert_delivers(self, program, security, address="10.0.2.2"):
+    def assert_delivers(self, program, security, address="10.0.2.2", forged=""):
         with Spool(TEXTS) as spool:
             certificate = make_certificate(spool.path, "IP:10.0.2.2")
             with MailHost(security=security, certificate=certificate) as host:
+                host.forged_behind_starttls = forged
                 spool.configure(**settings(host, address, SMTPSEC=security or "NONE"))
                 code, log = spool.run(program, SSL_CERT_FILE=certificate)
             self.assertEqual((code, spool.count("MSG"), spool.count("MS$")), (0, 0, 3), log)
@@ -40,6 +41,9 @@ class UserNetwork(unittest.TestCase):
 
     def test_starttls(self):
         self.assert_delivers("tarnel32", "STARTTLS")
+
+    def test_a_reply_forged_in_plain_does_not_count_inside_tls(self):
+        self.assert_delivers("tarnel32", "STARTTLS", forged="\r\n250 no login here")
 
     def test_tls_from_the_start_to_a_bracketed_address(self):
         self.assert_delivers("tarnel32", "TLS", "[10.0.2.2]")
