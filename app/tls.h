@@ -1,5 +1,5 @@
 // TARNEL32 only: the binding to OpenSSL. One context serves the run; every connection attempt gets
-// an object of its own, which reaches the network only through the socket layer.
+// an object of its own, with the socket layer for its transport.
 #pragma once
 
 #include <openssl/ssl.h>

@@ -1,5 +1,5 @@
-/* TARNEL32's real-mode loader. It stays in memory below the DOS extender, so the packet driver
- * can call the receiver whatever mode the processor is in. */
+/* TARNEL32's real-mode loader. It stays in memory below the DOS extender, because a packet
+ * driver can only call real-mode code. */
 #include "rmpool/block.inc"
 
 #define STUB_ENTRY 0x54

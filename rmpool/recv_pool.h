@@ -1,5 +1,5 @@
-// The receive pool as C++ sees it. The receiver lends only free slots and marks them filled; the
-// stack owns a slot from the moment it sees it filled until it frees it.
+// The receive pool as C++ sees it. The receiver lends only free slots and marks them filled; only
+// the stack frees them again, so neither side needs a lock.
 #pragma once
 
 #include "platform/machine.h"

@@ -1,4 +1,4 @@
-// TARNEL only. Address arithmetic inside a record changes just the offset of its far pointer, so a
+// TARNEL only. Offsets wrap at 64 KB without touching the segment, so a
 // record that crossed the end of its segment would overwrite the segment's start.
 #pragma once
 

@@ -7,7 +7,7 @@
 
 namespace tarnel {
 
-// In host order: the first number of the dotted text is the most significant byte.
+// In host order: 10.0.0.1 is 0x0A000001.
 using ip_addr = uint32_t;
 
 constexpr ip_addr broadcast_ip_addr = 0xFFFFFFFF;

@@ -7,7 +7,7 @@ namespace tarnel {
 
 // A string variable is null or owns a block from capmalloc. Both return its new value.
 char* HTSACopy(char** dest, const char* src);
-// src must not lie inside the variable's own text.
+// The old text moves, so src cannot be a part of it.
 char* HTSACat(char** dest, const char* src);
 
 // Splits the next blank-separated or double-quoted field off in place; null when none is left.

@@ -68,7 +68,7 @@ void take_byte(line& current, char c) {
     }
 }
 
-// A last line without a line end is left out: the file may have been cut there.
+// Only finished lines count: the file may have been cut in the middle of its last.
 void read_lines(int file) {
     cfg_reader reader{};
     line current{};

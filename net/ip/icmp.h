@@ -1,5 +1,5 @@
-// ICMP (RFC 792): answers echo requests, prints error reports and applies them to the TCP
-// connections that they concern.
+// ICMP (RFC 792): answers echo requests, prints error reports and lets them slow down, reroute or
+// abort a TCP connection.
 #pragma once
 
 #include "net/ip/header.h"

@@ -157,7 +157,7 @@ void arp_input(const pool_byte* packet) {
     arp_packet arp{};
     if (!parse_arp(packet, arp)) return;
 
-    // Only addresses that this host has asked for are learned.
+    // Strangers get no entry, so broadcasts cannot crowd out our peers.
     if (arp_entry* entry = arp_cache_find(arp.sender_ip, false)) {
         *entry = {arp.sender_ip, arp.sender_hw, true, deadline_seconds(entry_life_seconds)};
     }

@@ -20,7 +20,7 @@ inline bool on_slip() {
 // Returns the interface's hardware address, or null after saying what went wrong.
 const eth_addr* pkt_driver_init();
 void pkt_release_handles();
-// Returns 0 when the driver took the frame, 1 when it kept refusing.
+// Returns 0 on success, 1 if the driver keeps refusing.
 int pkt_send(const uint8_t* frame, native_uint length);
 
 } // namespace tarnel
