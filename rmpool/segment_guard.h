@@ -1,5 +1,5 @@
-// TARNEL only. Offsets wrap at 64 KB without touching the segment, so a
-// record that crossed the end of its segment would overwrite the segment's start.
+// TARNEL only. Offsets wrap at 64 KB without touching the segment, so a record that crossed the
+// end of its segment would overwrite the segment's start.
 #pragma once
 
 #include "platform/machine.h"
