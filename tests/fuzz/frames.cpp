@@ -108,12 +108,7 @@ private:
     bytes make_frame(const sent_frame& cause) {
         switch (byte() % 8) {
         case 5: return arp_frame(byte() % 3, near(host_ip), near(own_ip));
-        case 6: {
-            const bytes packet = blob() + bytes(60);
-            const size_t header_length = (packet[0] & 15) * size_t{4};
-            return ip_frame(with_checksum(slice(packet, 0, header_length), 10) +
-                            slice(packet, header_length));
-        }
+        case 6: return ip_frame(with_header_checksum(blob() + bytes(60)));
         case 7: return ip_frame(blob());
         default: return ip_frame(make_datagram(cause).build());
         }

@@ -152,9 +152,7 @@ TEST_F(Sockets, ImpossibleIpHeadersAreDropped) {
     for (const auto& [at, value] : {std::pair{0, 0x44}, {0, 0x4F}, {2, 0x07}, {3, 19}, {9, 2}}) {
         bytes packet = ping;
         packet[at] = value;
-        const size_t header_length = (packet[0] & 15) * size_t{4};
-        inject_frame(ip_frame(with_checksum(slice(packet, 0, header_length), 10) +
-                              slice(packet, header_length)));
+        inject_frame(ip_frame(with_header_checksum(packet)));
     }
     inject_frame(ip_frame(hex("45 01") + slice(ping, 2))); // its checksum no longer fits
     inject_frame(ip_frame(ping));

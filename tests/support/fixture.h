@@ -8,7 +8,6 @@
 
 namespace tarnel::test {
 
-using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;

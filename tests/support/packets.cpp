@@ -105,6 +105,11 @@ bytes with_checksum(bytes data, size_t field, const bytes& pseudo_header) {
     return data;
 }
 
+bytes with_header_checksum(const bytes& packet) {
+    const size_t header_length = (packet[0] & 15) * size_t{4};
+    return with_checksum(slice(packet, 0, header_length), 10) + slice(packet, header_length);
+}
+
 bytes hw_of(uint32_t address) {
     return hex("02 00") + be32(address);
 }
@@ -126,13 +131,12 @@ bytes datagram::pseudo_header() const {
     return be32(source) + be32(destination) + be16(protocol) + be16(payload.size());
 }
 
-datagram tcp_datagram(const segment& content, uint32_t source) {
+datagram tcp_datagram(const segment& content) {
     const auto data_offset = static_cast<uint8_t>((20 + content.options.size()) / 4 << 4);
-    datagram whole{TCP,
-                   be16(content.source_port) + be16(content.destination_port) + be32(content.seq) +
-                       be32(content.ack) + bytes{data_offset, content.flags} +
-                       be16(content.window) + be32(0) + content.options + content.data,
-                   source};
+    datagram whole{TCP, be16(content.source_port) + be16(content.destination_port) +
+                            be32(content.seq) + be32(content.ack) +
+                            bytes{data_offset, content.flags} + be16(content.window) + be32(0) +
+                            content.options + content.data};
     whole.payload = with_checksum(whole.payload, 16, whole.pseudo_header());
     return whole;
 }

@@ -31,6 +31,8 @@ uint32_t number(const bytes& data, size_t first, size_t size);
 bytes pattern(size_t size);
 // The checksum of data, put into its zeroed field.
 bytes with_checksum(bytes data, size_t field, const bytes& pseudo_header = {});
+// An IP packet with a good checksum over as much header as its first byte claims.
+bytes with_header_checksum(const bytes& packet);
 
 // Every neighbour's hardware address holds its IP address.
 bytes hw_of(uint32_t address);
@@ -62,7 +64,7 @@ struct segment {
     uint16_t destination_port = 0;
 };
 
-datagram tcp_datagram(const segment& content, uint32_t source = host_ip);
+datagram tcp_datagram(const segment& content);
 datagram udp_datagram(uint16_t source_port, uint16_t destination_port, const bytes& data,
                       uint32_t source = host_ip, uint32_t destination = own_ip);
 datagram icmp_datagram(uint8_t type, uint8_t code, uint32_t rest, const bytes& data);

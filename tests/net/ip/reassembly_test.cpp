@@ -83,8 +83,7 @@ TEST_F(Reassembly, UnsoundFragmentsAreDropped) {
         bytes packet = fragment({0, 16, true}).build();
         packet[at] = value;
         if (!mend_checksum) return packet;
-        const size_t header_length = (packet[0] & 15) * size_t{4};
-        return with_checksum(slice(packet, 0, header_length), 10) + slice(packet, header_length);
+        return with_header_checksum(packet);
     };
     const bytes cases[] = {
         altered(8, 1, false),                  // checksum
