@@ -159,8 +159,8 @@ session_result callmta(const char* user, const char* pass) {
         printf("Ready.  (%1.1d)\n", result);
         return result;
     }
-    // The codes fall in the order of the steps.
     print_failure(result);
+    // The codes fall in the order of the steps.
     if (have_credentials && result <= session_introduction_refused) {
         puts("Try it without the userID/password data.");
     }

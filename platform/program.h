@@ -32,4 +32,7 @@ constexpr char banner_format[] = "TARNEL32 v%.5s initializing . . . Date:  %s\n"
 #error "TARNEL_BITS must be 16 or 32"
 #endif
 
+// How long a last message stays on the screen before the program ends.
+constexpr unsigned stop_pause_seconds = 15;
+
 } // namespace tarnel

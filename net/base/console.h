@@ -15,9 +15,6 @@ int con_fputc(int character, FILE* stream);
 int con_outs(const char* text);
 int con_outhex(int byte);
 
-// How long a last message stays on the screen before the program ends.
-constexpr unsigned stop_pause_seconds = 15;
-
 enum breakout_code {
     breakout_connect = 32,
     breakout_read = 33,

@@ -11,7 +11,6 @@ constexpr uint8_t version_4_without_options = 0x45;
 constexpr uint16_t dont_fragment_flag = 0x4000;
 constexpr uint16_t more_fragments_flag = 0x2000;
 constexpr uint16_t fragment_offset_mask = 0x1FFF;
-constexpr int fragment_unit = 8;
 
 constexpr int total_length_field = 2;
 constexpr int identification_field = 4;

@@ -12,6 +12,7 @@ constexpr uint8_t protocol_tcp = 6;
 constexpr uint8_t protocol_udp = 17;
 
 constexpr int ip_header_size = 20;
+constexpr int fragment_unit = 8;
 constexpr uint8_t transport_ttl = 254;
 
 struct ip_header {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int udp_header_size = 8;
 constexpr int checksum_field = 6;
-constexpr int fragment_unit = 8;
 constexpr int longest_datagram_data = 0xFFFF - ip_header_size - udp_header_size;
 
 struct udp_datagram {
