@@ -46,6 +46,7 @@ struct tcp_socket : stack_socket {
     bool sent_at_once;
     uint16_t next_flags;
     uint16_t peer_window;
+    bool peer_window_closed; // as last advertised: a probe sets peer_window to 1
     native_int send_count;
     native_int send_inflight;
     uint8_t cwnd; // in segments

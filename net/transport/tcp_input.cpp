@@ -180,14 +180,16 @@ void on_established(tcp_socket& s, tcp_segment& seg) {
 
     s.state_deadline = 0;
     const bool acks_more = seq_after(seg.ack, s.snd_una);
-    if (!take_acknowledgement(s, seg, breakout_buffer)) s.send_inflight = 0;
+    // A closed window dropped what was in flight, and the probes may have backed off for minutes.
+    const bool window_opens = s.peer_window_closed && seg.window != 0;
+    if (!take_acknowledgement(s, seg, breakout_buffer) || window_opens) s.send_inflight = 0;
     s.next_flags = tcp_ack;
     tcp_ProcessData(s, seg);
     if (has_flags(seg, tcp_fin)) follow_peer_close(s);
 
     const bool brought_data = seg.data_length > 0;
     const bool ack_is_urgent = s.held_start || seg.data_length > s.max_seg / 2;
-    if ((acks_more && s.send_count != 0) || (brought_data && ack_is_urgent)) {
+    if (((acks_more || window_opens) && s.send_count != 0) || (brought_data && ack_is_urgent)) {
         tcp_send_segment(s);
     } else if (brought_data) {
         tcp_send_later(s);

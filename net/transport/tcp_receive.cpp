@@ -93,6 +93,7 @@ bool held_block_is_sound(const tcp_socket& s) {
 
 void tcp_take_window(tcp_socket& s, const tcp_segment& seg) {
     s.peer_window = min(seg.window, largest_peer_window);
+    s.peer_window_closed = seg.window == 0;
 }
 
 void tcp_ProcessData(tcp_socket& s, tcp_segment& seg) {

@@ -158,6 +158,28 @@ TEST_F(Tcp, AClosedWindowIsProbedWithOneByte) {
     EXPECT_THAT(output(), ElementsAre("A 0 ack 0", "AP 0 ack 0", "AP 0+1 ack 0"));
 }
 
+TEST_F(Tcp, AWindowThatOpensIsUsedAtOnceFromTheFirstByte) {
+    const std::tuple<uint32_t, uint16_t, const char*> cases[] = {
+        {0, 8192, "A 0+10 ack 0"},           // before the first probe
+        {seconds(85), 8192, "A 0+10 ack 0"}, // while the probes are far apart
+        {seconds(85), 1, "A 0+1 ack 0"},
+    };
+    for (const auto& [pause, window, sent] : cases) {
+        establish();
+        write(10);
+        arrive({ACK, 0, 0, {}, 0});
+        run_for(pause);
+        output();
+        arrive({ACK, 0, 0, {}, window});
+        EXPECT_THAT(output(), ElementsAre(sent)) << pause;
+        arrive({ACK, 0, 0, {}, window}); // open already
+        arrive({ACK, 0, 0, {}, 0});
+        arrive({ACK, 0, 0, {}, 0});  // still closed
+        arrive({ACK, 0, 10, {}, 1}); // nothing left to send
+        EXPECT_THAT(output(), IsEmpty()) << pause;
+    }
+}
+
 TEST_F(Tcp, OnlyProgressPostponesTheDataTimeout) {
     establish("DATATIMEOUT=10\n");
     write(100);
