@@ -62,7 +62,12 @@ bool dns_build_query(dns_message& query, const char* name, const char* suffix, u
 
 bool dns_is_answer_to(const dns_message& answer, const dns_message& query) {
     const uint8_t* at = answer.bytes;
-    if (answer.size < query.size || take16(at) != query_identification) return false;
+    if (answer.size < header_size || take16(at) != query_identification) return false;
+    const uint16_t flags = take16(at);
+    const uint16_t questions = take16(at);
+    // Some servers refuse with the header alone.
+    if (questions == 0 && (flags & flag_response) && (flags & response_code_mask)) return true;
+    if (answer.size < query.size) return false;
     // The first name in a message has nothing to point back to, so it comes back label for label.
     const int name_end = query.size - question_tail_size;
     for (int i = header_size; i < name_end; ++i) {

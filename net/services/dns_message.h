@@ -21,7 +21,8 @@ struct dns_message {
 // suffix may be null; it is added only to a name without any dot. False when a label is too long
 // or the name does not fit.
 bool dns_build_query(dns_message& query, const char* name, const char* suffix, uint16_t type);
-// Whether the identification and the question are those of the query.
+// Whether the identification and the question are those of the query. An error response may leave
+// the question out.
 bool dns_is_answer_to(const dns_message& answer, const dns_message& query);
 // The position of the type field of the first usable record, or 0 when there is none.
 int dns_find_record(const dns_message& answer, uint16_t type);

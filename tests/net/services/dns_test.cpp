@@ -79,6 +79,25 @@ TEST_F(Dns, ASilentServerGetsFourTriesAndNoSecondSweep) {
     EXPECT_THAT(asked, ElementsAre("m.d@1", "m.d@1", "m.d@1", "m.d@1", "m.d@2", "m@2"));
 }
 
+TEST_F(Dns, ABareRefusalLeadsToTheNextServerAtOnce) {
+    const std::pair<const char*, int> cases[] = {
+        {"F001 8105 0000 0000 0000 0000", 1},
+        {"F002 8105 0000 0000 0000 0000", 4}, // another identification
+        {"F001 0105 0000 0000 0000 0000", 4}, // not a response
+        {"F001 8100 0000 0000 0000 0000", 4}, // not an error
+        {"F001 8105 0000 0000 0000 00", 4},
+        {"F001 8105 0001 0000 0000 0000 0178 00 0001 0001", 4}, // another question
+    };
+    for (const auto& row : cases) {
+        respond = [&](const bytes& query) {
+            return asked.back() == "m@1" ? hex(row.first) : dns_answer(query, {address_record()});
+        };
+        start("NAMESERVER=192.0.2.2\n");
+        EXPECT_EQ(resolve("m"), mail_ip);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "m@1"), row.second) << row.first;
+    }
+}
+
 TEST_F(Dns, TheOverallLimitCutsTheTriesShort) {
     respond = [](const bytes&) { return bytes{}; };
     for (const char* setting : {"DOMAINTO=4\n", "SOCKDELAY=1\n"}) {
