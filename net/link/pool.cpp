@@ -1,5 +1,6 @@
 #include "net/link/pool.h"
 
+#include "net/base/numbers.h"
 #include "net/ip/header.h"
 #include "net/ip/reassembly.h"
 #include "net/link/driver_memory.h"
@@ -23,6 +24,14 @@ pool_byte* slot_frame(int index) {
 // byte first, and from the same place in frames that are not IP.
 uint16_t order_key(const pool_byte* payload) {
     return byte_swap16(ip_identification(payload));
+}
+
+void clear_pool(int offset, int size) {
+    constexpr uint8_t zeros[64] = {}; // small, because TARNEL's data segment is nearly full
+    const far_pointer start = make_far(recv_segment(), offset);
+    for (int done = 0; done < size; done += sizeof zeros) {
+        far_write(start + done, zeros, min<int>(sizeof zeros, size - done));
+    }
 }
 
 } // namespace
@@ -50,6 +59,8 @@ pool_byte* pkt_pool_poll() {
 void pkt_pool_release(const pool_byte* payload) {
     const int index = slot_index(payload);
     handed_out[index] = false;
+    // Slots do not record a frame's length, so what is left here could pass for the next one's end.
+    clear_pool(index * int{sizeof(recv_slot)} + slot_head_size, slot_data_size);
     free_slot(index);
 }
 
@@ -58,12 +69,7 @@ void pkt_pool_hold(const pool_byte* payload) {
 }
 
 void pkt_pool_wipe() {
-    constexpr uint8_t zeros[18] = {}; // small, because TARNEL's data segment is nearly full
-    constexpr int pool_size = pool_slots * sizeof(recv_slot);
-    static_assert(pool_size % sizeof zeros == 0);
-    for (int offset = 0; offset < pool_size; offset += sizeof zeros) {
-        far_write(make_far(recv_segment(), offset), zeros, sizeof zeros);
-    }
+    clear_pool(0, pool_slots * sizeof(recv_slot));
     for (bool& flag : handed_out) flag = false;
 }
 

@@ -63,6 +63,24 @@ TEST_F(Pool, FramesWaitWhileItIsFullButOverlongOnesDoNot) {
     EXPECT_THAT(drain(), ElementsAre(11, 12));
 }
 
+TEST_F(Pool, AShortFrameIsNotCompletedByAnEarlierOne) {
+    // Handled; a fragment that is refused; and one that is held until its time is up.
+    for (const uint16_t fragment : {0, MORE_FRAGMENTS | 1000, int{MORE_FRAGMENTS}}) {
+        plug_in();
+        start_stack();
+        datagram earlier{UDP, bytes(1552, 0xEE)};
+        earlier.fragment = fragment;
+        inject_frame(ip_frame(earlier.build() + bytes(14, 0xEE))); // fills the slot
+        run_for(seconds(70));
+        ASSERT_EQ(*first_segment_bytes(), 0); // so the next frame gets the same slot
+
+        arrive(1, 1);
+        const pool_byte* payload = take();
+        ASSERT_NE(payload, nullptr);
+        EXPECT_EQ(bytes(payload + 21, payload + 1586), bytes(1565)) << fragment;
+    }
+}
+
 TEST_F(Pool, AWipeFreesEverySlot) {
     for (int tag = 1; tag <= 10; ++tag) arrive(tag << 8, tag);
     take();
