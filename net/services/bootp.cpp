@@ -53,7 +53,7 @@ void send_request(exchange& job) {
 }
 
 void take_router(bool& taken, const dhcp_option& option) {
-    if (taken) return;
+    if (taken || option.length < sizeof(ip_addr)) return;
     taken = true;
     arp_add_gateway_text(nullptr, option_number(option));
 }

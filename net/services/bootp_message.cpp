@@ -31,7 +31,6 @@ uint32_t number_at(const uint8_t* at) {
 bool has_whole_numbers(const dhcp_option& option) {
     switch (option.code) {
     case option_netmask:
-    case option_router:
     case option_server_id:
     case option_rebinding_time: return option.length >= sizeof(uint32_t);
     case option_name_servers:

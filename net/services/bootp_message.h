@@ -66,7 +66,7 @@ struct dhcp_option {
 };
 
 // Steps to the next option. False at the end option, at one that runs past the reply, and at one
-// that is too short for the numbers that it should hold.
+// that is too short for the numbers that it should hold. The router option's length is not checked.
 bool next_option(const bootp_reply& reply, dhcp_option& option);
 uint32_t option_number(const dhcp_option& option, int offset = 0);
 // The type in a message-type option; 0 when it is empty.

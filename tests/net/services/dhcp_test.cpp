@@ -121,6 +121,14 @@ TEST_F(Dhcp, ABrokenOptionEndsTheWalk) {
     }
 }
 
+TEST_F(Dhcp, AShortRouterOptionIsPassedOver) {
+    serve(option(3, {}) + option(3, bytes(3, 9)) + option(1, be32(0xFFFFFF80)) +
+          option(6, be32(5)) + option(3, be32(host_ip)));
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(std::tuple(netmask, nameservers[0], gateway_count), std::tuple(0xFFFFFF80, 5U, 1));
+    EXPECT_TRUE(arp_resolve_hw(ip(198, 51, 100, 1), nullptr));
+}
+
 TEST_F(Dhcp, NamesFromTheServer) {
     const std::string name(60, 'n');
     const std::tuple<std::string, bytes, std::string, std::string> cases[] = {
