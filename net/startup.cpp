@@ -56,7 +56,10 @@ int net_startup() {
     stack_started = true;
     dos::atexit(net_exit_handler);
 
-    if (cfg_read(nullptr) != 0) {
+    const int config = cfg_read(nullptr);
+    // One of the lost lines may be the one that keeps the password from going out in the clear.
+    if (config == cfg_read_error) return startup_bad_config;
+    if (config == cfg_not_found) {
         address_mode = address_from_server;
         con_outs("Configuring through BOOTP/DHCP.\n");
     }

@@ -7,6 +7,7 @@ namespace tarnel {
 // These double as exit codes.
 constexpr int startup_done = 0;
 constexpr int startup_no_driver = 1;
+constexpr int startup_bad_config = 1;
 constexpr int startup_no_address = 3;
 
 // Does its work once; later calls return startup_done.

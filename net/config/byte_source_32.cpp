@@ -20,9 +20,10 @@ int cfg_getc(cfg_reader& reader, int file, char* to, int count) {
         reader.position = 0;
     }
     if (reader.unread <= 0) {
+        const int result = reader.unread;
         capfree(reader.buffer);
         reader = {};
-        return 0;
+        return result;
     }
     const int delivered = min(count, reader.unread);
     memcpy(to, reader.buffer + reader.position, delivered);

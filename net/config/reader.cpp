@@ -1,6 +1,7 @@
 #include "net/config/reader.h"
 
 #include "net/base/console.h"
+#include "net/base/memory.h"
 #include "net/config/byte_source.h"
 #include "net/config/keywords.h"
 #include "platform/dos.h"
@@ -13,6 +14,7 @@ constexpr int max_include_depth = 8;
 constexpr char second_file_name[] = "TCP.CFG";
 
 const char* cfg_file_name = "TARNEL.CFG";
+bool read_failed; // ends the files that include the damaged one, too
 int include_depth;
 
 struct field {
@@ -72,7 +74,13 @@ void take_byte(line& current, char c) {
 void read_lines(int file) {
     cfg_reader reader{};
     line current{};
-    for (char c = 0; cfg_getc(reader, file, &c, 1) == 1;) take_byte(current, c);
+    for (char c = 0; !read_failed;) {
+        const int count = cfg_getc(reader, file, &c, 1);
+        read_failed = count < 0;
+        if (count != 1) break;
+        take_byte(current, c);
+    }
+    capfree(reader.buffer);
     dos::close(file);
 }
 
@@ -107,10 +115,13 @@ int cfg_read(const char* path) {
     const int file = open_first_found(path);
     if (file < 0) {
         con_outs("Config file not found\n");
-        return -1;
+        return cfg_not_found;
     }
+    read_failed = false;
     read_lines(file);
-    return 0;
+    if (!read_failed) return 0;
+    con_outs("Error reading config file\n");
+    return cfg_read_error;
 }
 
 void cfg_set_name(const char* name) {

@@ -3,8 +3,11 @@
 
 namespace tarnel {
 
-// Reads the named file, or with null the first that the search finds. Returns 0, or -1 when there
-// is none.
+constexpr int cfg_not_found = -1;
+constexpr int cfg_read_error = -2; // in the file itself or in one that it includes
+
+// Reads the named file, or with null the first that the search finds. Returns 0, or one of the two
+// failures.
 int cfg_read(const char* path);
 // Changes the name that the search tries first. The text is not copied.
 void cfg_set_name(const char* name);

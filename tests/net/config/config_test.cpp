@@ -75,6 +75,24 @@ TEST_F(Config, IncludesNestEightDeep) {
     EXPECT_EQ(world.console, "Unable to open 'TARNEL.CFG'\nx\nx\nx\nx\nx\nx\nx\nx\nx\n");
 }
 
+TEST_F(Config, AReadErrorFailsTheStart) {
+    // Longer than TARNEL32's buffer, so that both programs apply lines before they meet the flaw.
+    const std::string filler(5000, '\n');
+    for (const char* damaged : {"TARNEL.CFG", "NEEDED", "OPTIONAL"}) {
+        plug_in();
+        world.files["TARNEL.CFG"] = "MY_IP=DHCP\nINCLUDE=needed\n" + filler + "PRINT=behind\n";
+        world.files["NEEDED"] = "INCLUDE=?optional\n" + filler;
+        world.files["OPTIONAL"] = filler;
+        world.unreadable_from[damaged] = 4500;
+        EXPECT_EQ(exit_code_of(net_startup_or_exit), 1) << damaged;
+        EXPECT_EQ(world.console, "Error reading config file\n");
+        EXPECT_THAT(world.pauses, ElementsAre(15));
+        EXPECT_THAT(network.sent, IsEmpty());
+        EXPECT_EQ(open_driver_handles(), 0U);
+        EXPECT_EQ(world.open_files, 0);
+    }
+}
+
 TEST_F(Config, OwnAddress) {
     const std::tuple<const char*, int, uint32_t> cases[] = {
         {"MY_IP=bootp\n", 1, 0},
