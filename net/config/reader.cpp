@@ -16,6 +16,7 @@ constexpr char second_file_name[] = "TCP.CFG";
 const char* cfg_file_name = "TARNEL.CFG";
 bool read_failed; // ends the files that include the damaged one, too
 int include_depth;
+bool depth_limit_hit;
 
 struct field {
     char text[max_field_length + 1];
@@ -131,7 +132,11 @@ void cfg_set_name(const char* name) {
 void cfg_include(const char* value) {
     const bool optional = *value == '?';
     const char* path = optional ? value + 1 : value;
-    const int file = include_depth < max_include_depth ? open_text(path) : -1;
+    // Held until the outermost INCLUDE returns: otherwise a file that includes itself several
+    // times would multiply at every level.
+    if (include_depth == 0) depth_limit_hit = false;
+    if (include_depth == max_include_depth) depth_limit_hit = true;
+    const int file = depth_limit_hit ? -1 : open_text(path);
     if (file >= 0) {
         ++include_depth;
         read_lines(file);

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setenv("SSL_CERT_FILE", "/dev/null", 1);
     plug_in();
     world.ticks_per_idle_step = 256;
-    world.opens_left = 30; // includes that multiply eight deep take long, but they do end
     network.on_udp = serve_names_and_addresses;
     const mail_host host;
     world.files["A.MSG"] = "$$<a>\r\nT b\r\n\r\ntext";

@@ -170,7 +170,7 @@ void pc::run_hardware() {
 
 int dos::open(const char* path, file_mode mode) {
     const auto file = world.files.find(test::canonical(path));
-    if (file == world.files.end() || world.opens_left-- <= 0) return -1;
+    if (file == world.files.end()) return -1;
     const size_t end = mode == file_mode::text ? file->second.find(ctrl_z) : std::string::npos;
     stage->handles.push_back({file->first, file->second.substr(0, end), 0});
     ++world.open_files;

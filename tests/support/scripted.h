@@ -30,7 +30,6 @@ struct scripted_world {
     std::string program_path = "C:\\BIN\\TARNEL.EXE";
     std::map<std::string, std::string> files;      // by upper-case path, without a leading ".\"
     std::map<std::string, size_t> unreadable_from; // a read beyond this offset fails
-    int opens_left = 100'000;
     int open_files = 0;
 
     int malloc_failures = 0; // so many of the next calls fail

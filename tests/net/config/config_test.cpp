@@ -75,6 +75,14 @@ TEST_F(Config, IncludesNestEightDeep) {
     EXPECT_EQ(world.console, "Unable to open 'TARNEL.CFG'\nx\nx\nx\nx\nx\nx\nx\nx\nx\n");
 }
 
+TEST_F(Config, AtTheDepthLimitIncludesRestUntilTheOutermostReturns) {
+    world.files["OUTER"] = "INCLUDE=self\nINCLUDE=next\n";
+    world.files["SELF"] = "INCLUDE=?self\nINCLUDE=?self\nPRINT=x\n";
+    world.files["NEXT"] = "PRINT=next\n";
+    cfg_read("OUTER");
+    EXPECT_EQ(world.console, "x\nx\nx\nx\nx\nx\nx\nx\nnext\n");
+}
+
 TEST_F(Config, AReadErrorFailsTheStart) {
     // Longer than TARNEL32's buffer, so that both programs apply lines before they meet the flaw.
     const std::string filler(5000, '\n');
