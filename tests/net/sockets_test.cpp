@@ -148,14 +148,23 @@ TEST_F(Sockets, HostEntries) {
 }
 
 TEST_F(Sockets, ImpossibleIpHeadersAreDropped) {
-    const bytes ping = icmp_datagram(8, 0, 0, bytes(8)).build();
-    for (const auto& [at, value] : {std::pair{0, 0x44}, {0, 0x4F}, {2, 0x07}, {3, 19}, {9, 2}}) {
-        bytes packet = ping;
-        packet[at] = value;
+    // For a closed port, so it is answered if it gets through. It fills its slot, and behind a
+    // header of 16 bytes its source port would pass for the UDP length.
+    const bytes stray = udp_datagram(8, 9, bytes(1558)).build();
+    const std::pair<size_t, const char*> cases[] = {
+        {0, "44"},         // header too short
+        {0, "4F 00 0024"}, // header longer than the datagram
+        {2, "0013"},       // datagram shorter than any header
+        {2, "0633"},       // one byte longer than the slot
+        {9, "02"},         // unknown protocol
+    };
+    for (const auto& [at, digits] : cases) {
+        const bytes patch = hex(digits);
+        const bytes packet = slice(stray, 0, at) + patch + slice(stray, at + patch.size());
         inject_frame(ip_frame(with_header_checksum(packet)));
     }
-    inject_frame(ip_frame(hex("45 01") + slice(ping, 2))); // its checksum no longer fits
-    inject_frame(ip_frame(ping));
+    inject_frame(ip_frame(hex("45 01") + slice(stray, 2))); // its checksum no longer fits
+    inject_frame(ip_frame(stray));
     poll();
     EXPECT_THAT(network.sent, SizeIs(1));
 }

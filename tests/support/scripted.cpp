@@ -245,6 +245,7 @@ void dos::exit(int code) {
 extern "C" void* __real_malloc(size_t size);
 
 extern "C" void* __wrap_malloc(size_t size) {
+    if (size == 0) return nullptr; // as C allows; the sanitizer's malloc would serve a byte
     if (tarnel::world.malloc_failures == 0) return __real_malloc(size);
     --tarnel::world.malloc_failures;
     return nullptr;

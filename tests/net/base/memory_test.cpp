@@ -17,7 +17,7 @@ TEST_F(Memory, BlocksAreClearedGrownAndShrunk) {
     block = static_cast<uint8_t*>(caprealloc(block, 40));
     EXPECT_EQ(bytes(block, block + 40), pattern(40));
 
-    // The sanitizer would object to these writes if no byte had been served.
+    // The scripted malloc refuses a size of 0, so each of these must have asked for a byte.
     for (void* tiny : {caprealloc(block, 0), capcalloc(0, 8), caprealloc(nullptr, 0)}) {
         *static_cast<volatile char*>(tiny) = 1;
         capfree(tiny);

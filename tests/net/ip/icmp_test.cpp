@@ -98,6 +98,7 @@ TEST_F(Icmp, ARedirectMovesTheFirstHopAndLosesNoFrame) {
     EXPECT_EQ(world.console, "ICMP: Redirect for Network\nICMP: Redirect for Host\n");
     EXPECT_EQ(read(), pattern(10));
     EXPECT_EQ(network.sent.back().hw_destination, hw_of(router));
+    EXPECT_THAT(network.arp_sent, SizeIs(2)); // for the host, and for the first router only
 }
 
 TEST_F(Icmp, DamagedOrCutPacketsAreDropped) {

@@ -88,7 +88,8 @@ TEST_F(Reassembly, UnsoundFragmentsAreDropped) {
     const bytes cases[] = {
         altered(8, 1, false),                  // checksum
         altered(0, 0x43, true),                // header too short
-        altered(2, 0x07, true),                // longer than the slot
+        altered(0, 0x4F, true),                // header longer than the datagram
+        altered(2, 0x07, true),                // more data than a slot holds
         fragment({8, 8, true}).build(),        // no data
         fragment({0, 13, true}).build(),       // would leave a hole off the 8-byte grid
         fragment({1480, 1567, false}).build(), // ends beyond the slot
@@ -99,6 +100,12 @@ TEST_F(Reassembly, UnsoundFragmentsAreDropped) {
         EXPECT_THAT(offer(packet), IsEmpty());
         EXPECT_EQ(busy_slots(), 0) << &packet - cases;
     }
+
+    // Longer than its own slot, although its data would fit behind the kept, shorter header.
+    offer(piece{1552, 1560, false});
+    datagram overlong = fragment({0, 1552, true});
+    overlong.options = bytes(40, 1);
+    EXPECT_THAT(offer(slice(overlong.build(), 0, 1586)), IsEmpty());
 }
 
 TEST_F(Reassembly, NoSequenceYieldsBytesThatNeverArrived) {

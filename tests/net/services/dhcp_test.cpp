@@ -252,6 +252,7 @@ TEST_F(Dhcp, AnEndlessOrUnstatedLeaseIsLeftAlone) {
             EXPECT_TRUE(network_is_up());
         }
         EXPECT_THAT(network.sent, IsEmpty());
+        EXPECT_EQ(dhcp_lease, duration); // a count-down would take 68 years to show on the wire
     }
 }
 

@@ -254,7 +254,8 @@ TEST_F(Tcp, AnyJumbleOfSegmentsYieldsTheStream) {
 
 TEST_F(Tcp, DamagedOrCutSegmentsChangeNothing) {
     establish();
-    datagram packet = from_peer({ACK, 0, 0, text("abcd")});
+    write(10);
+    datagram packet = from_peer({ACK, 0, 10, text("abcd")});
     packet.payload[20] ^= 1;
     deliver(packet);
     for (const uint8_t data_offset : {0x40, 0x70}) {
@@ -264,6 +265,7 @@ TEST_F(Tcp, DamagedOrCutSegmentsChangeNothing) {
     }
     deliver({TCP, slice(packet.payload, 0, 19)});
     EXPECT_EQ(sock_dataready(s), 0);
+    EXPECT_EQ(write(2048), 2038); // the ten bytes still wait for their acknowledgement
 }
 
 TEST_F(Tcp, AFinCountsOnlyWhenEverythingBeforeItIsIn) {
