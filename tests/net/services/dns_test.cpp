@@ -1,5 +1,6 @@
 #include "net/services/dns.h"
 
+#include "net/transport/record.h"
 #include "tests/support/fixture.h"
 
 namespace tarnel::test {
@@ -30,7 +31,9 @@ struct Dns : Machine {
     }
 
     static uint32_t resolve(std::string name) {
-        return resolve_host(name.data());
+        const uint32_t address = resolve_host(name.data());
+        EXPECT_EQ(udp_socket_list, nullptr); // the resolver's record was on the stack
+        return address;
     }
 
     std::function<bytes(const bytes&)> respond = [](const bytes& query) {

@@ -29,6 +29,13 @@ TEST_F(SocketIo, DataComeBeforeAnEndThatTheSamePollBrought) {
     EXPECT_EQ(sock_wait_data(s, 5, nullptr, nullptr), wait_done);
     EXPECT_EQ(as_text(read()), "bye");
     EXPECT_EQ(sock_wait_data(s, 5, nullptr, nullptr), wait_gone);
+
+    // The time-out is such an end too: the clock jumps past it between two polls.
+    establish();
+    inject(from_peer({ACK, 0, 0, text("late")}), 3);
+    sock_set_yield(&s, [] { advance_clock(seconds(6)); });
+    EXPECT_EQ(sock_wait_data(s, 5, nullptr, nullptr), wait_done);
+    EXPECT_EQ(as_text(read()), "late");
 }
 
 TEST_F(SocketIo, WritingToAClosedConnectionWithUnreadDataGivesUp) {

@@ -140,8 +140,18 @@ TEST_F(Tcp, TheTimeoutFollowsTheRoundTripWithinItsLimits) {
     advance_clock(2);
     arrive({SYN | ACK, ~0U, 0});
     EXPECT_EQ(std::tuple(s.srtt8, s.rttdev4, s.rto), std::tuple(6, 2, 2));
+
+    // Karn's rule: the answer to a repeated segment is not measured and grows no window.
+    write(10);
+    run_for(7);
+    arrive({ACK, 0, 10});
+    EXPECT_EQ(std::tuple(s.srtt8, s.rttdev4, s.rto, s.cwnd_acks), std::tuple(6, 2, 3, 0));
+    arrive({ACK, 0, 10});
+    EXPECT_EQ(s.rto, 3);
+
+    write(10);
     advance_clock(5000);
-    arrive({ACK, 0, 0});
+    arrive({ACK, 0, 20});
     EXPECT_EQ(std::tuple(s.srtt8, s.rttdev4, s.rto), std::tuple(1440, 360, 360));
 
     s.rto = 60000;
@@ -253,7 +263,7 @@ TEST_F(Tcp, AnyJumbleOfSegmentsYieldsTheStream) {
 }
 
 TEST_F(Tcp, DamagedOrCutSegmentsChangeNothing) {
-    establish();
+    establish("MULTIHOMES=1\n");
     write(10);
     datagram packet = from_peer({ACK, 0, 10, text("abcd")});
     packet.payload[20] ^= 1;
@@ -264,6 +274,16 @@ TEST_F(Tcp, DamagedOrCutSegmentsChangeNothing) {
         deliver(packet);
     }
     deliver({TCP, slice(packet.payload, 0, 19)});
+    // Sound, but with one address or port of another connection.
+    for (const int differing : {0, 1, 2, 3}) {
+        packet = from_peer({ACK, 0, 10, text("abcd")});
+        packet.source += differing == 0;
+        packet.destination += differing == 1;
+        packet.payload[1] += differing == 2;
+        packet.payload[3] += differing == 3;
+        packet.payload = with_checksum(packet.payload, 16, packet.pseudo_header());
+        deliver(packet);
+    }
     EXPECT_EQ(sock_dataready(s), 0);
     EXPECT_EQ(write(2048), 2038); // the ten bytes still wait for their acknowledgement
 }
@@ -275,10 +295,12 @@ TEST_F(Tcp, AFinCountsOnlyWhenEverythingBeforeItIsIn) {
     arrive_data(1400, 2100, FIN | ACK); // does not fit
     EXPECT_EQ(s.state, tcp_state::Established);
     EXPECT_EQ(read(), pattern(2048));
+    arrive_data(2200, 2300); // held, but behind the end of the stream
     output();
     arrive_data(1400, 2100, FIN | ACK);
     EXPECT_EQ(output().at(0), "A 0 ack 2101");
     EXPECT_STREQ(s.message, "Connection closed");
+    EXPECT_EQ(s.held_start, 0U);
 }
 
 TEST_F(Tcp, AfterThePeersCloseUnreadDataOutliveTheConnection) {

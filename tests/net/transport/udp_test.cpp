@@ -73,8 +73,12 @@ TEST_F(Udp, AnOpenPeerBindsToTheFirstSenderAndABroadcastPeerToNone) {
         open(peer);
         deliver(udp_datagram(7, 1000, text("one")));
         EXPECT_EQ(read(), "one");
-        deliver(udp_datagram(8, 1000, text("two"), host_ip + 1));
-        EXPECT_EQ(read(), second);
+        for (const auto& [port, sender] : {std::pair{8, host_ip}, {7, host_ip + 1}}) {
+            deliver(udp_datagram(port, 1000, text("two"), sender));
+            EXPECT_EQ(read(), second) << port;
+        }
+        deliver(udp_datagram(7, 1001, text("another port")));
+        EXPECT_EQ(read(), "");
         sock_write_some(s, "x", 1);
         EXPECT_EQ(network.sent.back().ip.destination, peer ? all_ones : host_ip);
         EXPECT_EQ(network.sent.back().hw_destination, peer ? bytes(6, 0xFF) : hw_of(host_ip));
