@@ -40,6 +40,9 @@ namespace {
 // The scripted host speaks no TLS, so every handshake fails; tests/e2e has the ones that succeed.
 struct Tls : Mail {
     Tls() {
+        refuse_host_names = false;
+        unseeded_answers = 0;
+        handshakes_without_tls1.clear();
         offer_starttls();
     }
 
